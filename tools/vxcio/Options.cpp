@@ -2,6 +2,8 @@
 
 #include "Console.h"
 #include "ExitCodes.h"
+#include "FileOptions.h"
+#include "FtpName.h"
 #include "PlugOptions.h"
 #include "Sizes.h"
 
@@ -21,7 +23,9 @@ constexpr uint32 kCopyPreRead = 8u << 20;
 constexpr uint64 kLeastTimeOut = 1000; // the library takes less for a mistake
 
 constexpr const char* kCommonFooter =
-    "Every verb also takes -v, --log FILE, --log-level N, --settings FILE and --time-out MS (vxcio --help).\n"
+    "Every verb also takes -v, --log FILE, --log-level N, --settings FILE and --time-out MS, and for FTP "
+    "names\n"
+    "--active, --mode NAME and --netrc FILE (vxcio --help).\n"
     "Sizes take K, M and G (1024). A name that begins with '-' goes behind '--'.";
 
 constexpr const char* kNamesFooter =
@@ -30,11 +34,27 @@ constexpr const char* kNamesFooter =
     "@FILE is one stream of the files that FILE names, one a line, each may be FIRST*SECOND; relative names\n"
     "count from FILE's folder, blank lines and lines that begin with # are skipped. A file whose name "
     "begins\n"
-    "with '@' is written ./@name.\n";
+    "with '@' is written ./@name.\n"
+    "ftp://USER:PASSWORD@HOST:PORT/PATH is a file on a server (vxcio --help).\n";
 
 constexpr const char* kMainFooter =
+    "ftp://USER:PASSWORD@HOST:PORT/PATH names a file on an FTP server. PATH counts from the folder in which "
+    "the\n"
+    "session begins, and as a whole where it starts with %2F; %20 is a blank, %25 a '%'. Without a USER it "
+    "is "
+    "the\n"
+    "one of the netrc file, else anonymous; without a PASSWORD it is what VXCIO_FTP_PASSWORD holds (where "
+    "the "
+    "name\n"
+    "has a USER), else that of the netrc file. Passwords are shown nowhere, and wiped from the list of "
+    "processes\n"
+    "once they have been read; better is not to write them into a name at all. Transfers are passive, with "
+    "IPv4.\n"
+    "\n"
     "Exit codes: 0 all is well; 1 something could not be opened, read, written or called; 2 wrong usage;\n"
-    "3 md5 -c or copy --verify found a digest that differs; 4 copy could not write its target;\n"
+    "3 md5 -c or copy --verify found a digest that differs, or exists a name that is not there; 4 copy could "
+    "not\n"
+    "write its target;\n"
     "130 interrupted by Ctrl-C or SIGTERM (a second one ends the tool at once); 141 the reader of\n"
     "standard output went away.\n"
     "Results go to standard output, all else to standard error.";
@@ -120,6 +140,7 @@ void Unguard(Options& options) {
     Unguard(options.value);
     Unguard(options.section);
     Unguard(options.plug);
+    Unguard(options.netrcFile);
 }
 
 CLI::App* AddVerb(CLI::App& parent, const std::string& name, const std::string& help) {
@@ -191,7 +212,17 @@ constexpr const char* kCopyFooter =
     "there stays as it was. What a failed or interrupted copy leaves is told with its name and size. The md5 "
     "of\n"
     "each copy goes to standard output, for md5sum -c.\n"
-    "The copy ends with exit code 4 where TO could not be written.\n";
+    "The copy ends with exit code 4 where TO could not be written.\n"
+    "A TO on a server is one file, or a folder that is there. The file is sent under the name "
+    "TO.vxcio-part,\n"
+    "which nobody may have, and renamed when the server tells the size that was sent; where the server does "
+    "not\n"
+    "replace a file by that, the former one is deleted first. In the modes exploded and xdcam it is sent "
+    "under "
+    "its\n"
+    "own name at once. --verify reads it back from the server; --unbuffered and --buffer mean nothing there, "
+    "and\n"
+    "--append and --sync are refused.\n";
 
 void AddCopy(CLI::App& app, Options& options) {
     CLI::App* const verb = AddVerb(app, "copy", "Copy through the library, with the digest made on the way");
@@ -221,6 +252,7 @@ void AddCopy(CLI::App& app, Options& options) {
         }
         if (!options.preRead) {
             options.preRead = kCopyPreRead;
+            options.isPreReadAsked = false;
         }
     });
 }
@@ -267,10 +299,13 @@ void AddCommon(CLI::App& app, Options& options) {
            "--time-out",
            [&options](const std::string& text) {
                options.timeOut = static_cast<uint32>(ParseSize(text).value_or(0));
+               options.ftpTimeOut = options.timeOut;
            },
            "How long one operation on one of two copies, or on a target, may take in this run, whatever the "
            "settings say "
-           "(HandleTimeOut, WriteHandleTimeOut); 10000 where they say nothing")
+           "(HandleTimeOut, WriteHandleTimeOut); 10000 where they say nothing. How long an FTP server may "
+           "take to "
+           "answer, or to send data (FtpTimeOut); 60000 where they say nothing")
         ->check(Milliseconds())
         ->type_name("MS");
 }
@@ -283,15 +318,19 @@ std::optional<int> ParseOptions(int argc, char** argv, Options& options) {
     app.require_subcommand(1);
     app.footer(kMainFooter);
     AddCommon(app, options);
+    AddFtpOptions(app, options);
     AddInfo(app, options);
     AddCat(app, options);
     AddMd5(app, options);
     AddCopy(app, options);
+    AddFileVerbs(app, options, kCommonFooter);
     AddSettings(app, options);
     AddPlugVerbs(*AddVerb(app, "plug", "Load and call plug-ins in a process of another width"), options,
                  kCommonFooter);
     try {
         app.parse(Guarded(argc, argv));
+        Unguard(options);
+        CheckFtpNames(options);
     } catch (const CLI::ParseError& error) {
         std::ostringstream out;
         std::ostringstream complaint;
@@ -299,11 +338,10 @@ std::optional<int> ParseOptions(int argc, char** argv, Options& options) {
             Print(out.str());
             return kExitOk;
         }
-        Complain(error.what());
+        Complain(WithoutPasswords(error.what()));
         PrintErrorLine("Run 'vxcio --help', or 'vxcio VERB --help'.");
         return kExitUsage;
     }
-    Unguard(options);
     return std::nullopt;
 }
 

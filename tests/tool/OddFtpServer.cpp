@@ -1,0 +1,296 @@
+#include "tool/OddFtpServer.h"
+
+#include <algorithm>
+#include <arpa/inet.h>
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <system_error>
+#include <thread>
+#include <unistd.h>
+
+namespace vxcio::test {
+
+namespace {
+
+// A listening socket on a port that the system chose.
+int Listen(int& port) {
+    const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    if (listener < 0 || ::bind(listener, reinterpret_cast<const sockaddr*>(&address), size) != 0 ||
+        ::listen(listener, 16) != 0 ||
+        ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &size) != 0) {
+        throw std::system_error(errno, std::generic_category(), "listen");
+    }
+    port = ntohs(address.sin_port);
+    return listener;
+}
+
+bool SendAll(int socket, const std::string& text) {
+    std::size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t sent = ::send(socket, text.data() + done, text.size() - done, MSG_NOSIGNAL);
+        if (sent <= 0) {
+            return false;
+        }
+        done += static_cast<std::size_t>(sent);
+    }
+    return true;
+}
+
+std::string ReceiveAll(int socket) {
+    std::string text;
+    char block[65536];
+    for (ssize_t got = 0; (got = ::recv(socket, block, sizeof block, 0)) > 0;) {
+        text.append(block, static_cast<std::size_t>(got));
+    }
+    return text;
+}
+
+std::string OwnName(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+} // namespace
+
+struct OddFtpServer::State {
+    Ways ways;
+    int port = 0;
+    int listener = -1;
+    mutable std::mutex mutex;
+    mutable std::condition_variable heard;
+    std::vector<std::string> commands; // guarded by mutex, as is all of the files and sockets
+    std::vector<int> sockets;
+    bool stopping = false;
+    std::vector<std::thread> threads; // of the accepting thread, until that has ended
+    std::thread accepting;
+
+    bool Keep(int socket) {
+        if (socket < 0) {
+            return false;
+        }
+        const std::lock_guard lock(mutex);
+        sockets.push_back(socket);
+        if (stopping) {
+            ::shutdown(socket, SHUT_RDWR);
+        }
+        return true;
+    }
+    std::string List() const {
+        if (!ways.listing.empty()) {
+            return ways.listing;
+        }
+        std::string text;
+        const std::lock_guard lock(mutex);
+        for (const auto& [name, content] : ways.files) {
+            std::string size = std::to_string(content.size());
+            size.insert(0, 12 - std::min<std::size_t>(size.size(), 12), ' ');
+            text += "-rw-r--r--   1 norvex   norvex " + size + " Nov 22 03:22 " + name + "\r\n";
+        }
+        return text;
+    }
+};
+
+namespace {
+
+// One session.
+class Session {
+public:
+    Session(OddFtpServer::State& state, int control) : m_State(state), m_Control(control) {}
+
+    void Run() {
+        Say("220 odd");
+        for (std::string line; TakeLine(line) && Obey(line);) {
+        }
+        ::shutdown(m_Control, SHUT_RDWR);
+    }
+
+private:
+    bool Say(const std::string& line) { return SendAll(m_Control, line + "\r\n"); }
+
+    bool TakeLine(std::string& line) {
+        while (m_Pending.find("\r\n") == std::string::npos) {
+            char block[1024];
+            const ssize_t got = ::recv(m_Control, block, sizeof block, 0);
+            if (got <= 0) {
+                return false;
+            }
+            m_Pending.append(block, static_cast<std::size_t>(got));
+        }
+        line = m_Pending.substr(0, m_Pending.find("\r\n"));
+        m_Pending.erase(0, line.size() + 2);
+        const std::lock_guard lock(m_State.mutex);
+        m_State.commands.push_back(line);
+        m_State.heard.notify_all();
+        return true;
+    }
+
+    bool Obey(const std::string& line) {
+        const std::string verb = line.substr(0, line.find(' '));
+        const std::string path = verb.size() < line.size() ? line.substr(verb.size() + 1) : "";
+        for (const std::string& key : {line, verb}) {
+            const auto reply = m_State.ways.replies.find(key);
+            if (reply != m_State.ways.replies.end()) {
+                m_bSilent = m_bSilent || reply->second.empty();
+                return m_bSilent || Say(reply->second);
+            }
+        }
+        if (m_bSilent) {
+            return true;
+        }
+        if (verb == "QUIT") {
+            Say("221 bye");
+            return false;
+        }
+        return verb == "PASV" ? OpenPassive() : Transfer(verb, path) || Say(Manage(verb, OwnName(path)));
+    }
+
+    std::string Manage(const std::string& verb, const std::string& name) {
+        const std::lock_guard lock(m_State.mutex);
+        auto& files = m_State.ways.files;
+        const bool isThere = files.find(name) != files.end();
+        if (verb == "USER") {
+            return "331 more";
+        }
+        if (verb == "CWD") {
+            return isThere || name == "nowhere" ? "550 no folder" : "250 there";
+        }
+        if (verb == "SIZE") {
+            return !m_State.ways.tellsSizes ? "500 what"
+                   : isThere                ? "213 " + std::to_string(files[name].size())
+                                            : "550 none";
+        }
+        if (verb == "DELE") {
+            return files.erase(name) > 0 ? "250 gone" : "550 none";
+        }
+        if (verb == "RNFR") {
+            m_From = name;
+            return isThere ? "350 to" : "550 none";
+        }
+        if (verb == "RNTO") {
+            if (isThere && !m_State.ways.replaces) {
+                return "553 it is there";
+            }
+            files[name] = files[m_From];
+            files.erase(m_From);
+            return "250 renamed";
+        }
+        return verb == "PASS" ? "230 in" : "200 fine";
+    }
+
+    bool OpenPassive() {
+        int port = 0;
+        m_Passive = Listen(port);
+        m_State.Keep(m_Passive);
+        return Say("227 (127,0,0,1," + std::to_string(port >> 8) + "," + std::to_string(port & 255) + ")");
+    }
+
+    // False for what is no transfer.
+    bool Transfer(const std::string& verb, const std::string& path) {
+        if (verb != "RETR" && verb != "STOR" && verb != "LIST") {
+            return false;
+        }
+        std::string content = m_State.List();
+        if (verb == "RETR") {
+            const std::lock_guard lock(m_State.mutex);
+            const auto file = m_State.ways.files.find(OwnName(path));
+            if (file == m_State.ways.files.end()) {
+                return Say("550 none");
+            }
+            content = file->second;
+        }
+        if (m_Passive < 0) {
+            return Say("425 no data connection");
+        }
+        Say("150 now");
+        const int data = ::accept4(m_Passive, nullptr, nullptr, SOCK_CLOEXEC);
+        m_Passive = -1;
+        if (!m_State.Keep(data)) {
+            return Say("425 no data connection");
+        }
+        if (verb == "STOR") {
+            const std::string got = ReceiveAll(data);
+            const std::lock_guard lock(m_State.mutex);
+            m_State.ways.files[OwnName(path)] = got.substr(0, m_State.ways.keepsMost);
+            return Say("226 stored");
+        }
+        const bool isCut = verb == "RETR" && content.size() > m_State.ways.sendsMost;
+        const bool isSent = SendAll(data, content.substr(0, isCut ? m_State.ways.sendsMost : content.size()));
+        ::shutdown(data, SHUT_RDWR);
+        return Say(isCut || !isSent ? "426 broken off" : "226 sent");
+    }
+
+    OddFtpServer::State& m_State;
+    const int m_Control;
+    int m_Passive = -1;
+    std::string m_Pending;
+    std::string m_From;
+    bool m_bSilent = false;
+};
+
+} // namespace
+
+OddFtpServer::OddFtpServer(Ways ways) : m_pState(std::make_shared<State>()) {
+    m_pState->ways = std::move(ways);
+    m_pState->listener = Listen(m_pState->port);
+    m_pState->accepting = std::thread([state = m_pState.get()] {
+        for (int control = 0; (control = ::accept4(state->listener, nullptr, nullptr, SOCK_CLOEXEC)) >= 0;) {
+            state->Keep(control);
+            state->threads.emplace_back([state, control] { Session(*state, control).Run(); });
+        }
+    });
+}
+
+OddFtpServer::~OddFtpServer() {
+    ::shutdown(m_pState->listener, SHUT_RDWR);
+    m_pState->accepting.join();
+    {
+        const std::lock_guard lock(m_pState->mutex);
+        m_pState->stopping = true;
+        for (const int socket : m_pState->sockets) {
+            ::shutdown(socket, SHUT_RDWR);
+        }
+    }
+    for (std::thread& thread : m_pState->threads) {
+        thread.join();
+    }
+    for (const int socket : m_pState->sockets) {
+        ::close(socket);
+    }
+    ::close(m_pState->listener);
+}
+
+std::string OddFtpServer::Url(const std::string& file) const {
+    return "ftp://norvex:Ka%3Appe-77@127.0.0.1:" + std::to_string(m_pState->port) + "/" + file;
+}
+
+std::string OddFtpServer::Shown(const std::string& file) const {
+    return "ftp://norvex@127.0.0.1:" + std::to_string(m_pState->port) + "/" + file;
+}
+
+std::map<std::string, std::string> OddFtpServer::Files() const {
+    const std::lock_guard lock(m_pState->mutex);
+    return m_pState->ways.files;
+}
+
+std::vector<std::string> OddFtpServer::Commands() const {
+    const std::lock_guard lock(m_pState->mutex);
+    return m_pState->commands;
+}
+
+bool OddFtpServer::WaitFor(const std::string& command) const {
+    std::unique_lock lock(m_pState->mutex);
+    return m_pState->heard.wait_for(lock, std::chrono::seconds(20), [&] {
+        return std::find(m_pState->commands.begin(), m_pState->commands.end(), command) !=
+               m_pState->commands.end();
+    });
+}
+
+} // namespace vxcio::test

@@ -1,0 +1,52 @@
+// OddFtpServer.h - an FTP server of a test's own that keeps its files in memory, and does odd things.
+#pragma once
+
+#include <cstddef>
+#include <limits>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace vxcio::test {
+
+// Listens on 127.0.0.1 from construction to destruction; each connection has a thread. Passive transfers
+// alone; every file lies in its one folder. Names are taken as the last part of a path.
+class OddFtpServer {
+public:
+    struct Ways {
+        std::map<std::string, std::string> files = {};
+        // What it says to a command (its first word, or the whole line) in place of doing it; an empty text:
+        // nothing at all, from then on.
+        std::map<std::string, std::string> replies = {};
+        std::string listing = {}; // not empty: every listing, in place of the true one
+        bool tellsSizes = true;   // by SIZE; in brackets never
+        std::size_t sendsMost = std::numeric_limits<std::size_t>::max(); // of a file, and says 426 then
+        std::size_t keepsMost = std::numeric_limits<std::size_t>::max(); // of an upload, and says 226
+        bool replaces = true;                                            // a file by renaming
+    };
+
+    explicit OddFtpServer(Ways ways);
+    ~OddFtpServer();
+    OddFtpServer(const OddFtpServer&) = delete;
+    OddFtpServer& operator=(const OddFtpServer&) = delete;
+
+    // "ftp://norvex:Ka%3Appe-77@127.0.0.1:PORT/file".
+    std::string Url(const std::string& file) const;
+    // As it may be shown.
+    std::string Shown(const std::string& file) const;
+    static constexpr const char* kPassword = "Ka:ppe-77";
+
+    std::map<std::string, std::string> Files() const;
+    // All lines that came in.
+    std::vector<std::string> Commands() const;
+    // Waits until this line has come in; false where that takes too long.
+    bool WaitFor(const std::string& command) const;
+
+    struct State;
+
+private:
+    std::shared_ptr<State> m_pState;
+};
+
+} // namespace vxcio::test
