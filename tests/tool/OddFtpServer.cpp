@@ -5,23 +5,32 @@
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
+#include <linux/sockios.h>
 #include <mutex>
 #include <netinet/in.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <system_error>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 
 namespace vxcio::test {
 
 namespace {
 
-// A listening socket on a port that the system chose.
-int Listen(int& port) {
-    const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+sockaddr_in AddressOf(const std::string& host, int port) {
     sockaddr_in address{};
     address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(static_cast<in_port_t>(port));
+    ::inet_pton(AF_INET, host.c_str(), &address.sin_addr);
+    return address;
+}
+
+// A listening socket on a port that the system chose.
+int Listen(const std::string& host, int& port) {
+    const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address = AddressOf(host, 0);
     socklen_t size = sizeof address;
     if (listener < 0 || ::bind(listener, reinterpret_cast<const sockaddr*>(&address), size) != 0 ||
         ::listen(listener, 16) != 0 ||
@@ -44,13 +53,23 @@ bool SendAll(int socket, const std::string& text) {
     return true;
 }
 
-std::string ReceiveAll(int socket) {
+std::string ReceiveAll(int socket, std::size_t most) {
     std::string text;
     char block[65536];
-    for (ssize_t got = 0; (got = ::recv(socket, block, sizeof block, 0)) > 0;) {
+    for (ssize_t got = 0; text.size() < most && (got = ::recv(socket, block, sizeof block, 0)) > 0;) {
         text.append(block, static_cast<std::size_t>(got));
     }
     return text;
+}
+
+// The other end first gets what is on its way, and then hears that the connection is no more.
+void Reset(int socket) {
+    for (int queued = 1; queued > 0 && ::ioctl(socket, SIOCOUTQ, &queued) == 0;) {
+        std::this_thread::yield();
+    }
+    sockaddr nobody{};
+    nobody.sa_family = AF_UNSPEC;
+    ::connect(socket, &nobody, sizeof nobody);
 }
 
 std::string OwnName(const std::string& path) {
@@ -149,7 +168,19 @@ private:
             Say("221 bye");
             return false;
         }
-        return verb == "PASV" ? OpenPassive() : Transfer(verb, path) || Say(Manage(verb, OwnName(path)));
+        if (verb == "PASV" || verb == "PORT") {
+            return verb == "PASV" ? OpenPassive() : TakePort(path);
+        }
+        if (Transfer(verb, path)) {
+            return true;
+        }
+        std::string reply = Manage(verb, OwnName(path));
+        const auto answer = m_State.ways.answers.find(verb);
+        if (answer != m_State.ways.answers.end()) {
+            reply = answer->second;
+            m_bSilent = reply.empty();
+        }
+        return m_bSilent || Say(reply);
     }
 
     std::string Manage(const std::string& verb, const std::string& name) {
@@ -187,9 +218,28 @@ private:
 
     bool OpenPassive() {
         int port = 0;
-        m_Passive = Listen(port);
+        m_Passive = Listen(m_State.ways.address, port);
         m_State.Keep(m_Passive);
-        return Say("227 (127,0,0,1," + std::to_string(port >> 8) + "," + std::to_string(port & 255) + ")");
+        std::string host = m_State.ways.address;
+        std::replace(host.begin(), host.end(), '.', ',');
+        return Say("227 (" + host + "," + std::to_string(port >> 8) + "," + std::to_string(port & 255) + ")");
+    }
+    // "127,0,0,1,4,1": there the next transfer goes.
+    bool TakePort(const std::string& place) {
+        const std::size_t low = place.rfind(',');
+        const std::size_t high = place.rfind(',', low - 1);
+        m_PortHost = place.substr(0, high);
+        std::replace(m_PortHost.begin(), m_PortHost.end(), ',', '.');
+        m_Port = std::stoi(place.substr(high + 1)) * 256 + std::stoi(place.substr(low + 1));
+        return Say("200 there");
+    }
+    int OpenData() {
+        if (m_Port == 0) {
+            return ::accept4(std::exchange(m_Passive, -1), nullptr, nullptr, SOCK_CLOEXEC);
+        }
+        const int data = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        const sockaddr_in address = AddressOf(m_PortHost, std::exchange(m_Port, 0));
+        return ::connect(data, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 ? data : -1;
     }
 
     // False for what is no transfer.
@@ -206,30 +256,63 @@ private:
             }
             content = file->second;
         }
-        if (m_Passive < 0) {
+        if (m_Passive < 0 && m_Port == 0) {
             return Say("425 no data connection");
         }
         Say("150 now");
-        const int data = ::accept4(m_Passive, nullptr, nullptr, SOCK_CLOEXEC);
-        m_Passive = -1;
+        const int data = OpenData();
         if (!m_State.Keep(data)) {
             return Say("425 no data connection");
         }
-        if (verb == "STOR") {
-            const std::string got = ReceiveAll(data);
-            const std::lock_guard lock(m_State.mutex);
-            m_State.ways.files[OwnName(path)] = got.substr(0, m_State.ways.keepsMost);
-            return Say("226 stored");
-        }
-        const bool isCut = verb == "RETR" && content.size() > m_State.ways.sendsMost;
-        const bool isSent = SendAll(data, content.substr(0, isCut ? m_State.ways.sendsMost : content.size()));
+        const bool isGood = verb == "STOR"   ? Take(data, OwnName(path))
+                            : verb == "LIST" ? SendListing(data, content)
+                                             : SendFile(data, content);
         ::shutdown(data, SHUT_RDWR);
-        return Say(isCut || !isSent ? "426 broken off" : "226 sent");
+        return Say(!isGood ? "426 broken off" : verb == "STOR" ? "226 stored" : "226 sent");
+    }
+
+    bool Take(int data, const std::string& name) {
+        const OddFtpServer::Ways& ways = m_State.ways;
+        char first = 0;
+        if (ways.beforeUpload != nullptr && ::recv(data, &first, 1, MSG_PEEK) > 0) {
+            ways.beforeUpload->Pass();
+        }
+        const std::string got = ReceiveAll(data, ways.takesMost);
+        const bool isWhole = got.size() < ways.takesMost;
+        if (!isWhole) {
+            Reset(data);
+        }
+        const std::lock_guard lock(m_State.mutex);
+        m_State.ways.files[name] = got.substr(0, ways.keepsMost);
+        return isWhole;
+    }
+
+    bool SendListing(int data, const std::string& listing) {
+        const bool isWhole = listing.size() <= m_State.ways.listsMost;
+        const bool isSent = SendAll(data, listing.substr(0, m_State.ways.listsMost));
+        if (!isWhole) {
+            Reset(data);
+        }
+        return isWhole && isSent;
+    }
+
+    bool SendFile(int data, const std::string& content) {
+        const OddFtpServer::Ways& ways = m_State.ways;
+        const std::size_t size = std::min(content.size(), ways.sendsMost);
+        std::size_t start = 0;
+        if (ways.withinFile != nullptr && size > ways.gateAt) {
+            SendAll(data, content.substr(0, ways.gateAt));
+            ways.withinFile->Pass();
+            start = ways.gateAt;
+        }
+        return SendAll(data, content.substr(start, size - start)) && size == content.size();
     }
 
     OddFtpServer::State& m_State;
     const int m_Control;
     int m_Passive = -1;
+    std::string m_PortHost;
+    int m_Port = 0;
     std::string m_Pending;
     std::string m_From;
     bool m_bSilent = false;
@@ -239,7 +322,7 @@ private:
 
 OddFtpServer::OddFtpServer(Ways ways) : m_pState(std::make_shared<State>()) {
     m_pState->ways = std::move(ways);
-    m_pState->listener = Listen(m_pState->port);
+    m_pState->listener = Listen(m_pState->ways.address, m_pState->port);
     m_pState->accepting = std::thread([state = m_pState.get()] {
         for (int control = 0; (control = ::accept4(state->listener, nullptr, nullptr, SOCK_CLOEXEC)) >= 0;) {
             state->Keep(control);
@@ -249,6 +332,11 @@ OddFtpServer::OddFtpServer(Ways ways) : m_pState(std::make_shared<State>()) {
 }
 
 OddFtpServer::~OddFtpServer() {
+    for (Gate* const gate : {m_pState->ways.beforeUpload, m_pState->ways.withinFile}) {
+        if (gate != nullptr) {
+            gate->Open();
+        }
+    }
     ::shutdown(m_pState->listener, SHUT_RDWR);
     m_pState->accepting.join();
     {
@@ -268,11 +356,12 @@ OddFtpServer::~OddFtpServer() {
 }
 
 std::string OddFtpServer::Url(const std::string& file) const {
-    return "ftp://norvex:Ka%3Appe-77@127.0.0.1:" + std::to_string(m_pState->port) + "/" + file;
+    return "ftp://norvex:Ka%3Appe-77@" + m_pState->ways.address + ":" + std::to_string(m_pState->port) + "/" +
+           file;
 }
 
 std::string OddFtpServer::Shown(const std::string& file) const {
-    return "ftp://norvex@127.0.0.1:" + std::to_string(m_pState->port) + "/" + file;
+    return "ftp://norvex@" + m_pState->ways.address + ":" + std::to_string(m_pState->port) + "/" + file;
 }
 
 std::map<std::string, std::string> OddFtpServer::Files() const {

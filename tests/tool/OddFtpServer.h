@@ -1,6 +1,8 @@
 // OddFtpServer.h - an FTP server of a test's own that keeps its files in memory, and does odd things.
 #pragma once
 
+#include "support/Gate.h"
+
 #include <cstddef>
 #include <limits>
 #include <map>
@@ -10,20 +12,30 @@
 
 namespace vxcio::test {
 
-// Listens on 127.0.0.1 from construction to destruction; each connection has a thread. Passive transfers
-// alone; every file lies in its one folder. Names are taken as the last part of a path.
+// Listens from construction to destruction; each connection has a thread. Every file lies in its one folder.
+// Names are taken as the last part of a path. Gates of a test's outlive it, and are open in its end.
 class OddFtpServer {
 public:
+    static constexpr std::size_t kAll = std::numeric_limits<std::size_t>::max();
     struct Ways {
         std::map<std::string, std::string> files = {};
         // What it says to a command (its first word, or the whole line) in place of doing it; an empty text:
         // nothing at all, from then on.
         std::map<std::string, std::string> replies = {};
-        std::string listing = {}; // not empty: every listing, in place of the true one
-        bool tellsSizes = true;   // by SIZE; in brackets never
-        std::size_t sendsMost = std::numeric_limits<std::size_t>::max(); // of a file, and says 426 then
-        std::size_t keepsMost = std::numeric_limits<std::size_t>::max(); // of an upload, and says 226
-        bool replaces = true;                                            // a file by renaming
+        // In the same way, to a command that it does.
+        std::map<std::string, std::string> answers = {};
+        std::string listing = {};     // not empty: every listing, in place of the true one
+        bool tellsSizes = true;       // by SIZE; in brackets never
+        std::size_t sendsMost = kAll; // of a file, and says 426 then
+        std::size_t keepsMost = kAll; // of an upload, and says 226
+        std::size_t listsMost = kAll; // of a listing, and then resets the connection
+        std::size_t takesMost = kAll; // of an upload, or a little more, and then resets the connection
+        bool replaces = true;         // a file by renaming
+        // It stands there when the first byte of an upload has come, and when so many of a file are out.
+        Gate* beforeUpload = nullptr;
+        Gate* withinFile = nullptr;
+        std::size_t gateAt = 0;
+        std::string address = "127.0.0.1";
     };
 
     explicit OddFtpServer(Ways ways);
@@ -31,7 +43,7 @@ public:
     OddFtpServer(const OddFtpServer&) = delete;
     OddFtpServer& operator=(const OddFtpServer&) = delete;
 
-    // "ftp://norvex:Ka%3Appe-77@127.0.0.1:PORT/file".
+    // "ftp://norvex:Ka%3Appe-77@ADDRESS:PORT/file".
     std::string Url(const std::string& file) const;
     // As it may be shown.
     std::string Shown(const std::string& file) const;
