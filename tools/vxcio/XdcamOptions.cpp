@@ -15,39 +15,29 @@ namespace {
 constexpr uint32 kMostFrame = INT32_MAX; // devices are told no larger number
 
 constexpr const char* kXdcamFooter =
-    "Devices are reached in the mode xdcam, with active transfers: --mode is refused here, --active means "
-    "nothing.\n";
+    "Devices are reached in the mode xdcam, with active transfers: --mode is refused here, --active\n"
+    "means nothing.\n";
 
 constexpr const char* kInfoFooter =
-    "NAME is ftp://USER:PASSWORD@HOST:PORT/CLIP. The library knows the lines of a device by their ends: any "
-    "codec\n"
-    "that it does not know is video 2, and any rate 25. What the device does not tell is named, and left out "
-    "of\n"
-    "--json but for notTold; exit code 1 where it tells nothing at all.\n";
+    "NAME is ftp://USER:PASSWORD@HOST:PORT/CLIP. The library knows the lines of a device by their ends:\n"
+    "any codec that it does not know is video 2, and any rate 25. What the device does not tell is\n"
+    "named, and left out of --json but for notTold; exit code 1 where it tells nothing at all.\n";
 
 constexpr const char* kSpaceFooter =
-    "NAME is ftp://USER:PASSWORD@HOST:PORT/. The number is printed as the device tells it, and in the "
-    "device's own\n"
-    "unit, which is not known here: compare it with itself alone. One of 0 cannot be told from a refusal, "
-    "and "
-    "counts\n"
-    "as one.\n";
+    "NAME is ftp://USER:PASSWORD@HOST:PORT/. The number is printed as the device tells it, and in the\n"
+    "device's own unit, which is not known here: compare it with itself alone. One of 0 cannot be told\n"
+    "from a refusal, and counts as one.\n";
 
 constexpr const char* kFetchFooter =
-    "The device cuts the frames from N up to, but not including, M out of the clip and sends them as an MXF "
-    "file of\n"
-    "their own. It may begin some frames before N, from which a picture can be decoded; a line on standard "
-    "output\n"
-    "tells where it begins; it may hold pictures behind M that others need. TARGET is one file of this "
-    "system,\n"
-    "or a folder that is there, which gets it\n"
-    "under the clip's own name. As with copy it is written beside it as TARGET.vxcio-part and gets its name "
-    "when\n"
-    "it is whole: when the device has closed the transfer with a word of success, and the file begins with a "
-    "whole\n"
-    "partition pack. A TARGET that is there is replaced. The md5 goes to standard output, for md5sum -c, and "
-    "exit\n"
-    "codes are those of copy. The library waits a minute for data at the most, whatever --time-out says.\n";
+    "The device cuts the frames from N up to, but not including, M out of the clip and sends them as an\n"
+    "MXF file of their own. It may begin some frames before N, from which a picture can be decoded; a\n"
+    "line on standard output tells where it begins; it may hold pictures behind M that others need.\n"
+    "TARGET is one file of this system, or a folder that is there, which gets it under the clip's own\n"
+    "name. As with copy it is written beside it as TARGET.vxcio-part and gets its name when it is\n"
+    "whole: when the device has closed the transfer with a word of success, and the file begins with a\n"
+    "whole partition pack and reaches to the footer that this names. A TARGET that is there is replaced.\n"
+    "The md5 goes to standard output, for md5sum -c, and exit codes are those of copy. The library\n"
+    "waits a minute for data at the most, whatever --time-out says.\n";
 
 CLI::App* Add(CLI::App& xdcam, Options& options, const char* name, Verb which, const char* help,
               const char* about) {
