@@ -37,7 +37,9 @@ constexpr const char* kNamesFooter =
     "count from FILE's folder, blank lines and lines that begin with # are skipped. A file whose name "
     "begins\n"
     "with '@' is written ./@name.\n"
-    "ftp://USER:PASSWORD@HOST:PORT/PATH is a file on a server (vxcio --help).\n";
+    "ftp://USER:PASSWORD@HOST:PORT/PATH is a file on a server, http://... and https://... one on a web "
+    "server\n"
+    "(vxcio --help).\n";
 
 constexpr const char* kMainFooter =
     "ftp://USER:PASSWORD@HOST:PORT/PATH names a file on an FTP server. PATH counts from the folder in which "
@@ -52,6 +54,12 @@ constexpr const char* kMainFooter =
     "processes\n"
     "once they have been read; better is not to write them into a name at all. Transfers are passive, with "
     "IPv4.\n"
+    "\n"
+    "http://USER:PASSWORD@HOST:PORT/PATH?QUERY and https:// name a file on a web server, to be read alone.\n"
+    "Blanks and what is no ASCII may stand as they are; a '%', '?' or '#' of the path itself is written %25, "
+    "%3F\n"
+    "or %23. Every name that begins with 'http' is taken for a URL: a file of such a name is written "
+    "./httpd.conf.\n"
     "\n"
     "Exit codes: 0 all is well; 1 something could not be opened, read, written or called; 2 wrong usage;\n"
     "3 md5 -c or --verify found a digest that differs, or exists a name that is not there; 4 copy, get or "
@@ -166,7 +174,7 @@ void AddInfo(CLI::App& app, Options& options) {
         AddVerb(app, "info", "Tell what serves a name, its size, and what its disk asks for");
     verb->add_flag("--json", options.json, "Print one JSON array, an object for each name");
     AddReading(*verb, options);
-    AddNames(*verb, options, "File, FIRST*SECOND, @FILE, or URL where the build has a source for them");
+    AddNames(*verb, options, "File, FIRST*SECOND, @FILE, FTP name or URL");
     verb->callback([&options] { options.verb = Verb::Info; });
 }
 
@@ -250,7 +258,7 @@ void AddCopy(CLI::App& app, Options& options) {
     AddSize(*verb, "--pre-read", "Keep a ring of at least so many bytes read ahead, 0 for none (8M)", 0,
             kMostPreRead, [&options](uint64 size) { options.preRead = static_cast<uint32>(size); });
     verb->add_flag("--join", options.join, "All FROMs are one stream, in their order");
-    AddNames(*verb, options, "FROM... TO. FROM: file, FIRST*SECOND or @FILE");
+    AddNames(*verb, options, "FROM... TO. FROM: file, FIRST*SECOND, @FILE, FTP name or URL");
     verb->footer(std::string(kCopyFooter) + kNamesFooter + kCommonFooter);
     verb->callback([&options] {
         options.verb = Verb::Copy;
@@ -262,6 +270,30 @@ void AddCopy(CLI::App& app, Options& options) {
             options.isPreReadAsked = false;
         }
     });
+}
+
+constexpr const char* kPathFooter =
+    "For each NAME: the name that a file of that name is opened by, and which rule decided (names of media "
+    "such\n"
+    "as DVD*, LOCAL\\, the setting NotCall_UNC2LOCAL, a share that is known); the local file of a share's "
+    "name and\n"
+    "the share's name of a local file, whatever the setting says; and the file of this system that is opened "
+    "in\n"
+    "the end, which need not be there. A name of this system is looked up with '\\' in the place of '/', as "
+    "the\n"
+    "table of shares has it. Names of servers and URLs are left alone.\n";
+
+void AddNetNames(CLI::App& app, Options& options) {
+    CLI::App* const path = AddVerb(
+        app, "path", "Tell what becomes of names: rules of media, shares, and the file of this system");
+    path->add_flag("--json", options.json, "Print one JSON array, an object for each name");
+    AddNames(*path, options, "File, name on a share or drive, or any other name, taken as it stands");
+    path->footer(std::string(kPathFooter) + kCommonFooter);
+    path->callback([&options] { options.verb = Verb::Path; });
+    CLI::App* const shares =
+        AddVerb(app, "shares", "List the shares that are folders of this machine, or that folders lead to");
+    shares->add_flag("--json", options.json, "Print one JSON object");
+    shares->callback([&options] { options.verb = Verb::Shares; });
 }
 
 void AddSettings(CLI::App& app, Options& options) {
@@ -310,9 +342,9 @@ void AddCommon(CLI::App& app, Options& options) {
            },
            "How long one operation on one of two copies, or on a target, may take in this run, whatever the "
            "settings say "
-           "(HandleTimeOut, WriteHandleTimeOut); 10000 where they say nothing. How long an FTP server may "
-           "take to "
-           "answer, or to send data (FtpTimeOut); 60000 where they say nothing")
+           "(HandleTimeOut, WriteHandleTimeOut); 10000 where they say nothing. How long an FTP or web server "
+           "may take to "
+           "answer, or to send data (FtpTimeOut, HttpTimeOut); 60000 where they say nothing")
         ->check(Milliseconds())
         ->type_name("MS");
 }
@@ -332,6 +364,7 @@ std::optional<int> ParseOptions(int argc, char** argv, Options& options) {
     AddCopy(app, options);
     AddGetVerbs(app, options, kCommonFooter);
     AddFileVerbs(app, options, kCommonFooter);
+    AddNetNames(app, options);
     AddSettings(app, options);
     AddPlugVerbs(*AddVerb(app, "plug", "Load and call plug-ins in a process of another width"), options,
                  kCommonFooter);
@@ -341,6 +374,7 @@ std::optional<int> ParseOptions(int argc, char** argv, Options& options) {
         app.parse(Guarded(argc, argv));
         Unguard(options);
         CheckFtpNames(options);
+        CheckHttpNames(options);
         CheckXdcam(options);
         CheckGetOptions(options);
     } catch (const CLI::ParseError& error) {
