@@ -14,7 +14,9 @@
 
 #include "frame/Types.h"
 
+#include <cstddef>
 #include <functional>
+#include <limits>
 #include <map>
 #include <memory>
 #include <optional>
@@ -56,10 +58,13 @@ public:
 
 // A file as a server should show it: parts of it by 206, 416 behind its end, no body for what has none.
 struct OddFile {
-    std::string bytes;
-    std::string tag;  // ETag, with its quotes
-    std::string date; // Last-Modified
+    std::string bytes = {};
+    std::string tag = {};  // ETag, with its quotes
+    std::string date = {}; // Last-Modified
     bool givesRanges = true;
+    bool tellsSize = true; // else the end of the connection is that of the whole file
+    // So many bytes are all there is: of what lies behind them nothing is sent, and the connection ends.
+    std::size_t most = std::numeric_limits<std::size_t>::max();
 
     void Answer(const OddRequest& request, OddReply& reply) const;
     // The head of the right answer, with this status, as the start of an odd one.
@@ -81,19 +86,26 @@ public:
     int Port() const;
     // "http://127.0.0.1:41234/clip.mxf"
     std::wstring Url(const std::wstring& path = L"/clip.mxf") const;
+    // "http://user:password@127.0.0.1:41234/clip.mxf"; `user` with its password as it is, or empty.
+    std::string Address(const std::string& path, const std::string& user = {}) const;
 
     int Connections() const;
     std::vector<OddRequest> Requests() const;
     // Of each request what stands behind "bytes="; empty where it asks for no range.
     std::vector<std::string> Ranges() const;
     // Waits until so many requests have come. False when they did not (Bounded.h).
-    [[nodiscard]] bool WaitForRequests(std::size_t count);
+    [[nodiscard]] bool WaitForRequests(std::size_t count) const;
     // Waits until the client has closed so many connections.
-    [[nodiscard]] bool WaitForClosed(int count);
+    [[nodiscard]] bool WaitForClosed(int count) const;
 
 private:
     class State;
     std::unique_ptr<State> m_state;
 };
+
+// Serves files by their targets, "/clip.mxf", and 404 for all others. What `odd` answers itself, of which it
+// says true, goes before them.
+OddHttpServer::Script ServeFiles(std::map<std::string, OddFile> files,
+                                 std::function<bool(const OddRequest&, OddReply&)> odd = nullptr);
 
 } // namespace vxcio::test
