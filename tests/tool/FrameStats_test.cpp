@@ -136,6 +136,13 @@ TEST(FrameStatsTest, FailuresEndWithOneAndWrongUsageWithTwo) {
     }
 }
 
+TEST(FrameStatsTest, NoMessageShowsThePasswordOfAUrl) {
+    // Nobody listens there.
+    const Outcome outcome = RunProgram({kProgram, "http://norvex:s3cret@127.0.0.1:9/frames.yuv", "4", "4"});
+    EXPECT_EQ(outcome.exitCode, 1);
+    EXPECT_EQ(outcome.error, "frame_stats: http://norvex@127.0.0.1:9/frames.yuv cannot be opened\n");
+}
+
 TEST(FrameStatsTest, MoreFramesThanCanBeCountedAreAnErrorAndNotFewer) {
     const TempFolder folder;
     const std::string file = folder.Write("frames.yuv", "");
