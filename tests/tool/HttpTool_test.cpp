@@ -279,18 +279,10 @@ TEST_F(ToolHttpTest, WhereAUrlMakesNoSenseItIsWrongUsage) {
     EXPECT_EQ(m_Folder.Read("from"), "x");
 }
 
-TEST_F(ToolHttpTest, ItIsNoCopyOfAPairAndNoPartOfAList) {
+TEST_F(ToolHttpTest, ItIsNoCopyOfAPair) {
     m_Folder.Write("from", "x");
-    m_Folder.Write("list", "http://u:s3cret-s3cret@127.0.0.1:9/x\n");
     const Outcome pair = Run({"cat", "from*http://u:s3cret-s3cret@127.0.0.1:9/x"});
     EXPECT_EQ(pair.exitCode, 1);
     EXPECT_THAT(pair.error, HasSubstr("only files have a second copy"));
-    for (const std::vector<std::string>& words : std::vector<std::vector<std::string>>{
-             {"cat", "@list"}, {"cat", "--join", "from", "http://u:s3cret-s3cret@127.0.0.1:9/x"}}) {
-        const Outcome list = Run(words);
-        EXPECT_EQ(list.exitCode, 1);
-        EXPECT_THAT(list.error, HasSubstr("a list is one of files"));
-        EXPECT_THAT(list.error, Not(HasSubstr("s3cret")));
-    }
     EXPECT_THAT(pair.error, Not(HasSubstr("s3cret")));
 }

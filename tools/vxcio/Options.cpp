@@ -33,10 +33,9 @@ constexpr const char* kCommonFooter =
 constexpr const char* kNamesFooter =
     "FIRST*SECOND names two copies of one clip: what one does not deliver in time comes from the other.\n"
     "A star that is part of a name is written twice, 'a**b'; one at its start may stand alone.\n"
-    "@FILE is one stream of the files that FILE names, one a line, each may be FIRST*SECOND; relative names\n"
-    "count from FILE's folder, blank lines and lines that begin with # are skipped. A file whose name "
-    "begins\n"
-    "with '@' is written ./@name.\n"
+    "@FILE is one stream of the files that FILE names, one a line, each may be FIRST*SECOND, or a URL where\n"
+    "none of them is; relative names count from FILE's folder, blank lines and lines that begin with # are\n"
+    "skipped. A file whose name begins with '@' is written ./@name.\n"
     "ftp://USER:PASSWORD@HOST:PORT/PATH is a file on a server, http://... and https://... one on a web "
     "server\n"
     "(vxcio --help).\n";
